@@ -14,7 +14,7 @@
 namespace vud::fleet {
 namespace {
 
-std::string reasonOf(DWORD error) {
+std::string windowsReason(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND: return "no such file or folder";
@@ -37,7 +37,7 @@ InputKind inputKind(const std::string& path, std::string& reason) {
     const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        reason = reasonOf(error);
+        reason = windowsReason(error);
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? InputKind::Missing
                                                                               : InputKind::Unreadable;
     }
@@ -51,7 +51,7 @@ bool enterable(const std::string& path, std::string& reason) {
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
-        reason = reasonOf(GetLastError());
+        reason = windowsReason(GetLastError());
         return false;
     }
     FindClose(search);
@@ -89,7 +89,7 @@ bool readFileInPieces(const std::string& path, const PieceTaker& take, std::stri
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        reason = reasonOf(GetLastError());
+        reason = windowsReason(GetLastError());
         return false;
     }
     std::string piece(kReadChunk, '\0');
@@ -103,7 +103,7 @@ bool readFileInPieces(const std::string& path, const PieceTaker& take, std::stri
         if (count == 0 || !take(std::string_view(piece.data(), count))) break;
     }
     CloseHandle(file);
-    if (failure != ERROR_SUCCESS) reason = reasonOf(failure);
+    if (failure != ERROR_SUCCESS) reason = windowsReason(failure);
     return failure == ERROR_SUCCESS;
 }
 
